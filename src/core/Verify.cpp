@@ -267,7 +267,7 @@ void TForm1::VerifyEntries() {
             CheckSubFolderEntries(fs, EntryTable, present, folder, ListHasSizes, ListAlgorithms, Hashing, pace,
                                   [this](const IoError& e, const std::string& name) { return PassOverUnreadable(e, name); });
         }
-        TakeMovedFilesAsFound(listing);
+        TakeMovedFilesAsFound();
         // The sub-folders' files passed over so far stay named beside what the walk passes over.
         unreadable = std::move(PassedOverPaths);
         files = FilesToVerify(folder, std::move(listing), &taken);

@@ -335,10 +335,6 @@ void RealFileSystem::SyncFolder(const std::string& path) {
 
 namespace {
 
-std::int64_t TimeNanos(const struct timespec& t) {
-    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + static_cast<std::int64_t>(t.tv_nsec);
-}
-
 // Fills in what the listing tells of the entry `fe` (its name set) of the folder open as `dfd` from its
 // status; false when it is gone meanwhile or is a link that leads nowhere.
 bool Describe(int dfd, unsigned char type, FolderEntry& fe) {
@@ -352,11 +348,9 @@ bool Describe(int dfd, unsigned char type, FolderEntry& fe) {
                 (type == DT_UNKNOWN && ::fstatat(dfd, fe.Name.c_str(), &lst, AT_SYMLINK_NOFOLLOW) == 0 &&
                  S_ISLNK(lst.st_mode));
     fe.Size = fe.IsFolder ? 0 : static_cast<std::int64_t>(st.st_size);
-    if (!fe.IsLink && S_ISREG(st.st_mode)) {
-        fe.Volume = static_cast<std::uint64_t>(st.st_dev);
+    if (!fe.IsLink && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_dev) <= UINT32_MAX) {
+        fe.Volume = static_cast<std::uint32_t>(st.st_dev);
         fe.Object = static_cast<std::uint64_t>(st.st_ino);
-        fe.Modified = TimeNanos(st.st_mtim);
-        fe.Changed = TimeNanos(st.st_ctim);
     }
     return true;
 }

@@ -66,11 +66,13 @@ struct FolderEntry {
     bool IsHidden = false;  // hidden or system: a dot name on POSIX
     bool IsLink = false;    // a symbolic link (IsFolder and Size describe what it points to)
     bool IsSpecial = false; // neither a plain file nor a folder: a device, pipe or socket
-    // What the listing learnt of a plain file that is no link, where the system tells it (0 elsewhere):
-    // its volume and object (as FileIdentity) and its write and change times (as FileStamp).
-    std::uint64_t Volume = 0, Object = 0;
-    std::int64_t Modified = 0, Changed = 0;
+    // What the listing learnt of a plain file that is no link, where the system tells it: its volume and
+    // object (as FileIdentity). Object is 0 where it was not learnt, also for a volume number too large for
+    // the field (a listing of a million files holds these fields a million times).
+    std::uint32_t Volume = 0;
+    std::uint64_t Object = 0;
 };
+static_assert(sizeof(FolderEntry) <= sizeof(std::string) + 24, "a listed entry stays its name and three words");
 
 // Local time of a file, as the list writers print it.
 struct FileTime {
@@ -90,6 +92,17 @@ struct FileIdentity {
     }
 };
 
+// A listed plain file's identity; Exists is false where the listing did not learn it.
+inline FileIdentity ListedIdentity(const FolderEntry& e) {
+    FileIdentity id;
+    if (e.Object == 0) return id;
+    id.Exists = id.IsFile = true;
+    id.Volume = e.Volume;
+    id.Object = e.Object;
+    id.Size = e.Size;
+    return id;
+}
+
 // A plain file's identity with its times, in nanoseconds since 1970 (0 where the system does not tell):
 // the last write of its bytes, and the last change of the file at all (bytes, names, owner, times), which
 // no program can set back.
@@ -97,19 +110,6 @@ struct FileStamp {
     FileIdentity Id;
     std::int64_t Modified = 0, Changed = 0;
 };
-
-// A listed plain file's stamp; Id.Exists is false where the listing did not learn it.
-inline FileStamp ListedStamp(const FolderEntry& e) {
-    FileStamp s;
-    if (e.Object == 0) return s;
-    s.Id.Exists = s.Id.IsFile = true;
-    s.Id.Volume = e.Volume;
-    s.Id.Object = e.Object;
-    s.Id.Size = e.Size;
-    s.Modified = e.Modified;
-    s.Changed = e.Changed;
-    return s;
-}
 
 // An exclusive lock on a file (flock on POSIX, LockFileEx on Windows), held until this object goes. The
 // system drops it with its process: a killed holder leaves no lock behind.

@@ -1,7 +1,7 @@
 // The verification after a rename pass: a row whose own file the pass moved there, unchanged since it
 // was read, is found without reading the file again. Its stamp (volume, object, size and write time)
-// must still be the one it had as it was moved; anything else is read as usual. The verification's listing
-// of the folder tells the stamp where it learnt it; else the file is looked at.
+// must still be the one it had as it was moved; anything else is read as usual. Each such file is looked
+// at by name, one status call, which is far less than reading it.
 #include "app/TallyvaultMain.h"
 #include "platform/Paths.h"
 
@@ -9,14 +9,11 @@
 
 namespace tv {
 
-void TForm1::TakeMovedFilesAsFound(const std::vector<FolderEntry>& listing) {
+void TForm1::TakeMovedFilesAsFound() {
     if (MovedIntact.empty()) return;
     std::unordered_map<std::string, const MovedFile*> byPath;
     for (const MovedFile& m : MovedIntact)
         byPath[FileNameKey(m.Path)] = &m;
-    std::unordered_map<std::string, const FolderEntry*> listed;
-    for (const FolderEntry& f : listing)
-        if (f.Object != 0) listed.emplace(FileNameKey(f.Name), &f);
     const RootsHeld held(fs);
     for (std::int32_t i = 0; i < EntryCount; ++i) {
         TCrcTable& e = EntryTable[i];
@@ -27,8 +24,7 @@ void TForm1::TakeMovedFilesAsFound(const std::vector<FolderEntry>& listing) {
         const MovedFile& m = *it->second;
         if (e.Crc != m.Crc || e.DigestSlot != m.DigestSlot) continue;
         if (ListHasSizes && e.FileSize != NoSize && e.FileSize != m.Stamp.Id.Size) continue;
-        const auto seen = rel.find_first_of("/\\") == std::string::npos ? listed.find(FileNameKey(rel)) : listed.end();
-        const FileStamp now = seen != listed.end() ? ListedStamp(*seen->second) : fs.StampBeneath(BaseFolder, rel);
+        const FileStamp now = fs.StampBeneath(BaseFolder, rel);
         if (!now.Id.IsFile || !now.Id.SameObject(m.Stamp.Id) || now.Id.Size != m.Stamp.Id.Size ||
             now.Modified == 0 || now.Modified != m.Stamp.Modified)
             continue;

@@ -188,7 +188,7 @@ void TForm1::PlanFileChanges(RepairPlan& plan, std::vector<std::int32_t>& rowOfS
         if (listed && SameFileName(ExtractFileDir(path), BaseFolder)) {
             const auto p = present.find(key);
             if (p == present.end()) return FileIdentity{};
-            if (p->second) return ListedStamp(*p->second).Id;
+            if (p->second) return ListedIdentity(*p->second);
         }
         return fs.Identify(path);
     };

@@ -22,7 +22,7 @@ using test::TempDir;
 std::string Described(const FolderEntry& e) {
     return e.Name + " " + std::to_string(e.Size) + (e.IsFolder ? " folder" : "") + (e.IsLink ? " link" : "") +
            (e.IsHidden ? " hidden" : "") + (e.IsSpecial ? " special" : "") + " " + std::to_string(e.Volume) + ":" +
-           std::to_string(e.Object) + " " + std::to_string(e.Modified) + " " + std::to_string(e.Changed);
+           std::to_string(e.Object);
 }
 
 std::vector<std::string> Listed(RealFileSystem& fs, const std::string& folder, unsigned threads) {
