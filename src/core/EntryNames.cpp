@@ -162,7 +162,7 @@ bool NameIndex::NamesAny(const std::string& diskName) const {
     return decoded && any(FoldedNameHash(*decoded));
 }
 
-std::vector<bool> NamedByEntries(const TEntryTable& t, std::int32_t n, const std::vector<const std::string*>& diskNames,
+std::vector<bool> NamedByEntries(const TEntryTable& t, std::int32_t n, const DiskNames& diskNames,
                                  const std::function<void()>& pace) {
     std::vector<bool> named(diskNames.size());
     if (diskNames.size() < static_cast<std::size_t>(std::max(n, 0))) {
@@ -173,7 +173,7 @@ std::vector<bool> NamedByEntries(const TEntryTable& t, std::int32_t n, const std
     }
     const NameIndex names(t, n);
     for (std::size_t k = 0; k < diskNames.size(); ++k) {
-        named[k] = names.NamesAny(*diskNames[k]);
+        named[k] = names.NamesAny(diskNames[k]);
         if (k % 1024 == 1023) pace();
     }
     return named;
@@ -231,14 +231,14 @@ void NameOwners::Add(const std::vector<std::pair<std::uint32_t, std::int32_t>>& 
     *this = NameOwners(size(), all);
 }
 
-NameOwners OwnersOf(const TEntryTable& t, std::int32_t n, const std::vector<const std::string*>& diskNames,
+NameOwners OwnersOf(const TEntryTable& t, std::int32_t n, const DiskNames& diskNames,
                     const std::function<void()>& pace) {
     if (diskNames.size() >= static_cast<std::size_t>(std::max(n, 0))) {
         NameOwners owners;
         owners.Reserve(diskNames.size(), diskNames.size());
         const NameIndex names(t, n);
         for (std::size_t k = 0; k < diskNames.size(); ++k) {
-            owners.Append(k, names.Named(*diskNames[k]));
+            owners.Append(k, names.Named(diskNames[k]));
             pace();
         }
         return owners;
@@ -247,8 +247,8 @@ NameOwners OwnersOf(const TEntryTable& t, std::int32_t n, const std::vector<cons
     // hash and its decoding's, each entry under its native name's and its text's.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> byHash;
     for (std::size_t k = 0; k < diskNames.size(); ++k) {
-        byHash.emplace_back(FoldedNameHash(*diskNames[k]), static_cast<std::uint32_t>(k));
-        if (const std::optional<std::string> decoded = DecodedNative(*diskNames[k]))
+        byHash.emplace_back(FoldedNameHash(diskNames[k]), static_cast<std::uint32_t>(k));
+        if (const std::optional<std::string> decoded = DecodedNative(diskNames[k]))
             byHash.emplace_back(FoldedNameHash(*decoded), static_cast<std::uint32_t>(k));
     }
     std::sort(byHash.begin(), byHash.end());
@@ -257,7 +257,7 @@ NameOwners OwnersOf(const TEntryTable& t, std::int32_t n, const std::vector<cons
     auto meet = [&](std::uint32_t h, std::int32_t i) {
         auto it = std::lower_bound(byHash.begin(), byHash.end(), std::make_pair(h, std::uint32_t{0}));
         for (; it != byHash.end() && it->first == h; ++it)
-            if (IsOwnFileName(t[i], *diskNames[it->second])) pairs.emplace_back(it->second, i);
+            if (IsOwnFileName(t[i], diskNames[it->second])) pairs.emplace_back(it->second, i);
     };
     for (std::int32_t i = 0; i < n; ++i) {
         const TCrcTable& e = t[i];

@@ -92,14 +92,29 @@ private:
     std::vector<std::int32_t> entries_;
 };
 
+// The names of the files on the disk that entries are looked up by, read where they are kept: a listing of
+// a million files is not copied, nor pointed at once more per file.
+class DiskNames {
+public:
+    DiskNames(const std::vector<const std::string*>& names)
+        : count_(names.size()), at_([&names](std::size_t k) -> const std::string& { return *names[k]; }) {}
+    DiskNames(std::size_t count, std::function<const std::string&(std::size_t)> at) : count_(count), at_(std::move(at)) {}
+    std::size_t size() const { return count_; }
+    const std::string& operator[](std::size_t k) const { return at_(k); }
+
+private:
+    std::size_t count_;
+    std::function<const std::string&(std::size_t)> at_;
+};
+
 // For each disk name, what NameIndex::Named gives for it, indexing whichever side is smaller: a
 // verification of a million entries beside a few files indexes the files, not the entries. `pace` runs
 // after each name or entry looked up.
-NameOwners OwnersOf(const TEntryTable& t, std::int32_t n, const std::vector<const std::string*>& diskNames,
+NameOwners OwnersOf(const TEntryTable& t, std::int32_t n, const DiskNames& diskNames,
                     const std::function<void()>& pace);
 
 // For each disk name, whether some entry names it (OwnersOf not empty), without collecting the entries.
-std::vector<bool> NamedByEntries(const TEntryTable& t, std::int32_t n, const std::vector<const std::string*>& diskNames,
+std::vector<bool> NamedByEntries(const TEntryTable& t, std::int32_t n, const DiskNames& diskNames,
                                  const std::function<void()>& pace);
 
 } // namespace tv

@@ -186,17 +186,13 @@ void ScanWith(TForm1& form, const std::string& folder, const std::vector<FolderE
     const std::int32_t count = form.EntryCount;
     const bool sized = form.ListHasSizes;
     const auto pace = [&form] { form.ReportProgress(); };
-    ContentGroups groups(table, count, sized, pace);
-    pace();
-    NameOwners owners;
-    {
-        std::vector<const std::string*> diskNames;
-        diskNames.reserve(files.size());
-        for (const FolderEntry& f : files)
-            diskNames.push_back(&f.Name);
-        owners = OwnersOf(table, count, diskNames, pace);
-    }
+    // The owners first: the index of the entries' names is gone before the content groups are made.
+    NameOwners owners =
+        OwnersOf(table, count, DiskNames(files.size(), [&files](std::size_t k) -> const std::string& { return files[k].Name; }),
+                 pace);
     OwnByAbsoluteNames(table, count, folder, files, owners);
+    pace();
+    ContentGroups groups(table, count, sized, pace);
     pace();
     // Entries found intact before the scan (checked at their own path) count as found. The size of such a
     // file is the listed one of the file under the entry's very name, else the file system's.

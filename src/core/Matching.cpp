@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace tv {
 
@@ -103,26 +104,28 @@ std::vector<FolderEntry> PlainFilesOf(std::vector<FolderEntry> files, const std:
 }
 
 PresenceTest::PresenceTest(FileSystem& fs, std::string folder, const std::vector<FolderEntry>& listing)
-    : fs_(fs), folder_(std::move(folder)) {
+    : fs_(fs), folder_(std::move(folder)), listing_(listing) {
+    if (listing.size() >= UINT32_MAX) throw std::length_error("too many files in one folder");
     std::size_t slots = 16;
     while (slots < 2 * listing.size())
         slots *= 2;
     files_.resize(slots);
     const std::hash<std::string_view> hash;
-    for (const FolderEntry& e : listing) {
+    for (std::size_t k = 0; k < listing.size(); ++k) {
+        const FolderEntry& e = listing[k];
         if (e.IsFolder) continue;
         const std::string_view name = e.Name;
         std::size_t slot = hash(name) & (slots - 1);
-        while (files_[slot].data() && files_[slot] != name)
+        while (files_[slot] != 0 && listing[files_[slot] - 1].Name != name)
             slot = (slot + 1) & (slots - 1);
-        files_[slot] = name;
+        files_[slot] = static_cast<std::uint32_t>(k + 1);
     }
 }
 
 bool PresenceTest::Listed(std::string_view name) const {
     const std::size_t mask = files_.size() - 1;
-    for (std::size_t slot = std::hash<std::string_view>()(name) & mask; files_[slot].data(); slot = (slot + 1) & mask)
-        if (files_[slot] == name) return true;
+    for (std::size_t slot = std::hash<std::string_view>()(name) & mask; files_[slot] != 0; slot = (slot + 1) & mask)
+        if (listing_[files_[slot] - 1].Name == name) return true;
     return false;
 }
 

@@ -69,8 +69,10 @@ private:
     FileSystem& fs_;
     std::string folder_;
     bool Listed(std::string_view name) const;
-    // Views into the listing, which outlives the test, in an open table: a slot without data is free.
-    std::vector<std::string_view> files_;
+    // The listing, which outlives the test, and its files' places in it plus one in an open table: a slot
+    // of 0 is free. A place is a quarter of the room of a view of the name.
+    const std::vector<FolderEntry>& listing_;
+    std::vector<std::uint32_t> files_;
 };
 
 } // namespace tv
