@@ -424,9 +424,6 @@ bool FirstFilesCached(State& s) {
     }
 }
 
-// How many files the walk moves on between looks for planned files nobody needs any more.
-constexpr std::size_t ForgetEvery = 1024;
-
 // Under the walk's lock: the plan forgets the files before the walk's that no lane reads and no hint
 // still counts, so that a walk planning a window ahead holds only that window.
 void Forget(State& s) {
@@ -527,7 +524,7 @@ void KeyAhead::Next() {
         // The file announced before is done with, read or not.
         s.released = s.announced;
         handed = {state_, s.announced++};
-        if (s.announced % ForgetEvery == 0) Forget(s);
+        if (s.announced % PlannedFiles::ForgetEvery == 0) Forget(s);
         PostLanes(state_, false);
     }
 }

@@ -28,6 +28,9 @@ public:
     bool empty() const { return size() == 0; }
     // Forgets the files before `j`; the names of the others stay where they are.
     void ForgetBefore(std::size_t j);
+    // How many files a reader of the plan moves on between two calls of ForgetBefore: often enough that a
+    // walk planning a window ahead holds little more than that window, seldom enough to cost nothing.
+    static constexpr std::size_t ForgetEvery = 1024;
     // The blocks of names held: those of the files not forgotten, and the one names go on into.
     std::size_t BlocksHeld() const { return blocks_.BlocksHeld(); }
 
