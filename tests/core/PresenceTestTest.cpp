@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tv {
 namespace {
@@ -38,6 +39,26 @@ TEST(PresenceFromListing, AnswersAsTheFileSystemDoes) {
     EXPECT_TRUE(presence.Exists("sub\\inner.bin"));
     EXPECT_FALSE(presence.Exists("folder.bin"));
     EXPECT_FALSE(presence.Exists("mixed.case"));
+}
+
+// A listing large enough that names share slots of the table and runs of taken slots wrap around its end:
+// every listed file is found, no folder, and no name that is not listed (a plain name is never asked of
+// the file system, so a wrong answer cannot hide behind it).
+TEST(PresenceFromListing, ALargeListingAnswersEveryNameFromItsTable) {
+    std::vector<FolderEntry> listing;
+    for (int i = 0; i < 5000; ++i) {
+        FolderEntry e;
+        e.Name = (i % 7 == 3 ? "dir" : "f") + std::to_string(i) + (i % 3 == 0 ? ".a-rather-long-name-past-the-short-form" : "");
+        e.IsFolder = i % 7 == 3;
+        listing.push_back(e);
+    }
+    const PresenceTest presence(RealFs(), "/nonexistent-folder/", listing);
+    int wrong = 0;
+    for (const FolderEntry& e : listing) {
+        if (presence.Exists(e.Name) == e.IsFolder) ++wrong;
+        if (presence.Exists(e.Name + "x") || presence.Exists("x" + e.Name)) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 } // namespace
