@@ -287,12 +287,22 @@ public:
     }
 
 private:
-    // Digests packed as [algorithm][length][bytes] in blocks that never move, found by their slot.
+    // Digests packed as [algorithm][length][bytes] in blocks that never move, found by their slot. While
+    // every digest has one length (a list of one algorithm), a slot's place is reckoned from its number;
+    // the places are kept only from the first digest of another length on (4 bytes each).
     class DigestStore {
     public:
         std::uint32_t Add(const ContentKey& k) {
-            if (at_.size() >= MaxSlots) throw std::length_error("too many digest entries");
+            if (count_ >= MaxSlots) throw std::length_error("too many digest entries");
             const std::size_t need = 2 + k.Size();
+            if (count_ == 0) {
+                record_ = need;
+            } else if (record_ != 0 && need != record_) {
+                at_.reserve(count_ + std::size_t{1});
+                for (std::uint32_t slot = 0; slot < count_; ++slot)
+                    at_.push_back(static_cast<std::uint32_t>((slot / PerBlock()) << 16 | (slot % PerBlock()) * record_));
+                record_ = 0;
+            }
             if (blocks_.empty() || BlockBytes - used_ < need) {
                 blocks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(BlockBytes));
                 used_ = 0;
@@ -301,9 +311,9 @@ private:
             p[0] = static_cast<std::uint8_t>(k.Algorithm);
             p[1] = static_cast<std::uint8_t>(k.Size());
             std::memcpy(p + 2, k.Bytes.data(), k.Size());
-            at_.push_back(static_cast<std::uint32_t>((blocks_.size() - 1) << 16 | used_));
+            if (record_ == 0) at_.push_back(static_cast<std::uint32_t>((blocks_.size() - 1) << 16 | used_));
             used_ += need;
-            return static_cast<std::uint32_t>(at_.size() - 1);
+            return count_++;
         }
         HashAlgorithm AlgorithmAt(std::uint32_t slot) const { return static_cast<HashAlgorithm>(*Place(slot)); }
         void SetAlgorithm(std::uint32_t slot, HashAlgorithm a) {
@@ -322,11 +332,24 @@ private:
             blocks_.clear();
             at_.clear();
             used_ = 0;
+            count_ = 0;
+            record_ = 0;
         }
         DigestStore() = default;
         DigestStore(const DigestStore& o) { *this = o; }
-        DigestStore(DigestStore&&) noexcept = default;
-        DigestStore& operator=(DigestStore&&) noexcept = default;
+        // A store moved from is empty.
+        DigestStore(DigestStore&& o) noexcept { *this = std::move(o); }
+        DigestStore& operator=(DigestStore&& o) noexcept {
+            if (this != &o) {
+                blocks_ = std::move(o.blocks_);
+                at_ = std::move(o.at_);
+                used_ = std::exchange(o.used_, 0);
+                count_ = std::exchange(o.count_, 0);
+                record_ = std::exchange(o.record_, 0);
+                o.Clear();
+            }
+            return *this;
+        }
         DigestStore& operator=(const DigestStore& o) {
             if (this == &o) return *this;
             Clear();
@@ -336,19 +359,26 @@ private:
             }
             at_ = o.at_;
             used_ = o.used_;
+            count_ = o.count_;
+            record_ = o.record_;
             return *this;
         }
 
     private:
         static constexpr std::size_t BlockBytes = 1u << 16;
-        static constexpr std::size_t MaxSlots = (1u << 24) - 1;
+        static constexpr std::uint32_t MaxSlots = (1u << 24) - 1;
+        // Digests of one length fill each block from its start, as many as fit.
+        std::size_t PerBlock() const { return BlockBytes / record_; }
         const std::uint8_t* Place(std::uint32_t slot) const {
+            if (record_ != 0) return blocks_[slot / PerBlock()].get() + (slot % PerBlock()) * record_;
             const std::uint32_t at = at_[slot];
             return blocks_[at >> 16].get() + (at & 0xFFFF);
         }
         std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
-        std::vector<std::uint32_t> at_;
+        std::vector<std::uint32_t> at_; // each slot's place, once digests of two lengths are held
         std::size_t used_ = 0;
+        std::uint32_t count_ = 0;
+        std::size_t record_ = 0; // the bytes of each digest while all have one length; 0 once they differ
     };
 
     NameStore names_;

@@ -62,11 +62,19 @@ public:
         for (std::size_t k = 0; k < n_; ++k)
             if (starts(k)) ++count;
         groups_.reserve(count);
-        groupOf_.resize(n_);
+        // Entries in the groups' order, nearly all alone in theirs (a digest list's files all differ, a few
+        // share a CRC): an entry's group is its index less the entries before it that joined a group, and
+        // only those are kept.
+        joinedOnly_ = order_.empty() && n_ - count <= n_ / 16;
+        if (!joinedOnly_) groupOf_.resize(n_);
         for (std::size_t k = 0; k < n_; ++k) {
-            if (starts(k)) groups_.push_back({-1, 0});
+            if (starts(k))
+                groups_.push_back({-1, 0});
+            else if (joinedOnly_)
+                joined_.push_back(static_cast<std::uint32_t>(k));
             ++groups_.back().Unfound;
-            groupOf_[static_cast<std::size_t>(IndexAt(k))] = static_cast<std::uint32_t>(groups_.size() - 1);
+            if (!joinedOnly_)
+                groupOf_[static_cast<std::size_t>(IndexAt(k))] = static_cast<std::uint32_t>(groups_.size() - 1);
         }
         unfound_ = n_;
     }
@@ -95,14 +103,14 @@ public:
                 else
                     hi = mid;
             }
-            if (lo < n_ && !(want < KeyAt(lo))) f(groups_[groupOf_[static_cast<std::size_t>(IndexAt(lo))]], lo);
+            if (lo < n_ && !(want < KeyAt(lo))) f(groups_[GroupOf(IndexAt(lo))], lo);
         };
         visit(NoSize);
         if (sized_ && size != NoSize) visit(size);
     }
     // The entry's content was found: its group learns it.
     void Found(std::int32_t i) {
-        Group& g = groups_[groupOf_[static_cast<std::size_t>(i)]];
+        Group& g = groups_[GroupOf(i)];
         --g.Unfound;
         --unfound_;
         if (g.Kept < 0) g.Kept = i;
@@ -134,6 +142,11 @@ private:
             return Index < o.Index;
         }
     };
+    std::size_t GroupOf(std::int32_t i) const {
+        const auto k = static_cast<std::size_t>(i);
+        if (!joinedOnly_) return groupOf_[k];
+        return k - static_cast<std::size_t>(std::upper_bound(joined_.begin(), joined_.end(), k) - joined_.begin());
+    }
     std::int32_t IndexAt(std::size_t k) const { return order_.empty() ? static_cast<std::int32_t>(k) : order_[k]; }
     const TCrcTable& At(std::size_t k) const { return t_[static_cast<std::int32_t>(k)]; }
     Key KeyAt(std::size_t k) const {
@@ -149,7 +162,9 @@ private:
     std::vector<std::int32_t> order_; // entry index by position; empty when they are the same
     std::vector<std::int64_t> sizes_;
     std::vector<Group> groups_;
-    std::vector<std::uint32_t> groupOf_; // by entry index
+    std::vector<std::uint32_t> groupOf_; // by entry index, unless joinedOnly_
+    bool joinedOnly_ = false;
+    std::vector<std::uint32_t> joined_; // with joinedOnly_: the entries that are not the first of their group
 };
 
 // A file of the folder that an absolute name points to is that entry's own file, as one its relative name
